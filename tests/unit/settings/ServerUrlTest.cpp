@@ -26,8 +26,9 @@ TEST(ServerUrl, KnowsTheSchemes) {
         {L"Https://srv", L"Https", ServerUrl::Other},
     };
     for (const auto& row : table) {
+        SCOPED_TRACE(row.text);
         const ServerUrl url((String(row.text)));
-        EXPECT_EQ(url.Scheme(), row.scheme) << String(row.text).Utf8();
+        EXPECT_EQ(url.Scheme(), row.scheme);
         EXPECT_EQ(url.GetProtocol(), row.protocol);
     }
     EXPECT_EQ(ServerUrl::Http, 0);
@@ -60,8 +61,9 @@ TEST(ServerUrl, NamesThePortOnlyWhereItIsNotTheSchemesOwn) {
         {L"https://[::1]:443", true, L"[::1]"},
     };
     for (const auto& row : table) {
+        SCOPED_TRACE(row.text);
         const ServerUrl url((String(row.text)));
-        EXPECT_EQ(url.IsDefaultPort(), row.isDefaultPort) << String(row.text).Utf8();
+        EXPECT_EQ(url.IsDefaultPort(), row.isDefaultPort);
         EXPECT_EQ(url.ServerName(), row.serverName);
     }
 }
@@ -88,6 +90,7 @@ TEST(ServerUrl, ComposesTheThreeSettingsTogether) {
         {L"ftp://user:word@srv/path", L"ftp", L"srv", L"ftp://%server%/Zorvane/"},
     };
     for (const auto& row : table) {
+        SCOPED_TRACE(row.text);
         Settings settings;
         settings.Value(L"KSUrlFormat") = L"before";
         ServerUrl(row.text).Compose(settings);
